@@ -4,6 +4,9 @@
 
 #include "SimProgram.h"
 #include "WindowTestBench.h"
+#ifndef Q_OS_WIN
+#include "PgCluster.h"
+#endif
 
 #include "BenchWindow.h"
 #include "BenchWindowTexts.h"
@@ -132,14 +135,17 @@ private slots:
         QTest::addColumn<QString>("range");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("ledger");  // empty: a new file
         const QByteArray withIp = QByteArray(Template).replace("\"mask\"", "\"ip\": \"10.1.0.5\", \"mask\"");
         QTest::newRow("template with an ip") << withIp << "10.1.0.20-10.1.0.99" << "Template"
-                                             << "\"ip\": a template gives every device the same settings";
+                                             << "\"ip\": a template gives every device the same settings" << "";
         QTest::newRow("range over the broadcast") << Template << "10.1.0.250-10.1.1.5" << "Address Range"
-                                                  << "\"ADDRESS RANGE\": 10.1.0.250-10.1.1.5 reaches the broadcast";
+                                                  << "\"ADDRESS RANGE\": 10.1.0.250-10.1.1.5 reaches the broadcast" << "";
         QTest::newRow("range holding the gateway") << Template << "10.1.0.1-10.1.0.9" << "Address Range"
-                                                   << "gateway";
-        QTest::newRow("no addresses") << Template << "" << "Address Range" << "Give an address range";
+                                                   << "gateway" << "";
+        QTest::newRow("no addresses") << Template << "" << "Address Range" << "Give an address range" << "";
+        QTest::newRow("password in the server's address") << Template << "10.1.0.20-10.1.0.99" << "Ledger"
+                                                          << "password" << "postgresql://bench:secret@127.0.0.1:1/x";
     }
     void setUpRefusedBeforeThePort()
     {
@@ -147,9 +153,12 @@ private slots:
         QFETCH(QString, range);
         QFETCH(QString, title);
         QFETCH(QString, text);
+        QFETCH(QString, ledger);
         openOnPeer();
         BenchWindow *window = bench();
         setUp(window, templateText, range, 1);
+        if (!ledger.isEmpty())
+            in<QLineEdit>(window, "LedgerTextBox")->setText(ledger);
         QTimer::singleShot(2000, window, [window] { window->stopThen({}); });  // a run refused too late
         window->start();
         QCOMPARE(messages.size(), 1);
@@ -243,6 +252,36 @@ private slots:
                  qPrintable(states.join(" | ")));
         QCOMPARE(ledgerLines(dir.filePath("ledger.csv")).filter(",done,"),
                  QStringList({"4660,wireless,10.1.0.20,4001,done,", "7,wireless,10.1.0.21,4001,done,"}));
+#endif
+    }
+
+    // The ledger on a PostgreSQL server, typed into the ledger field: the
+    // pool holds the devices' lines as a file would.
+    void serverLedger()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("the test server runs on Linux");
+#else
+        PgCluster cluster;
+        QVERIFY2(cluster.ok(), qPrintable(cluster.error));
+        SimProgram sim;
+        QVERIFY(sim.start({"--batch", "2", "--gap-ms", "100"}));
+        openForm(sim.path);
+        BenchWindow *window = bench();
+        setUp(window, Template, "10.1.0.20-10.1.0.99", 2);
+        in<QLineEdit>(window, "LedgerTextBox")->setText(cluster.uri());
+        connect(window, &BenchWindow::deviceRecorded, this, [&] { sim.control("unplug"); });
+        window->start();
+        QCOMPARE(messages.size(), 0);
+        QProcess exported;
+        exported.start(built(RALLON_CLI_PATH), {"ledger", "export", "--ledger", cluster.uri()});
+        QVERIFY(exported.waitForFinished(10000));
+        QStringList lines = QString::fromUtf8(exported.readAllStandardOutput()).split('\n');
+        for (qsizetype at = 1; at + 1 < lines.size(); ++at)
+            lines[at] = lines[at].section(',', 1);
+        QCOMPARE(lines.mid(1), QStringList({"4660,wireless,10.1.0.20,4001,sending,", "4660,wireless,10.1.0.20,4001,done,",
+                                            "4661,wireless,10.1.0.21,4001,sending,", "4661,wireless,10.1.0.21,4001,done,",
+                                            ""}));
 #endif
     }
 };
